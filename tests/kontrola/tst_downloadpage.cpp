@@ -9,9 +9,11 @@
 #include "support/seams.h"
 #include "support/testdata.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -87,7 +89,7 @@ private Q_SLOTS:
     void blankAddressAsksNothing_data();
     void blankAddressAsksNothing();
     void offlineSendsNoRequest();
-    void probeThenDownload();
+    void oneRequestPerPage();
     void addressForms_data();
     void addressForms();
     void connectionRefused();
@@ -107,6 +109,14 @@ private Q_SLOTS:
     void bodyCutShort();
     void announcedPageTooLarge();
     void endlessBodyIsStopped();
+    void refusedAnswerStopsAfterItsHeaders();
+    void answerDetails_data();
+    void answerDetails();
+    void ownUserAgent();
+    void cancelledBeforeTheRequest();
+    void cancelledMidBody();
+    void politenessHost_data();
+    void politenessHost();
 
 private:
     HttpTestServer m_server;
@@ -223,7 +233,7 @@ void TestDownloadPage::refusedPageLeavesNoFile()
     const Outcome o = download(m_server.url(QStringLiteral("/a")), m_file);
     QCOMPARE(o.status, DownloadStatus::Failed);
     QVERIFY(!QFile::exists(m_file));
-    QCOMPARE(m_server.requestCount(), 1); // the probe only: no download after a refusal
+    QCOMPARE(m_server.requestCount(), 1); // one request, and nothing stored from it
 }
 
 void TestDownloadPage::blankAddressAsksNothing_data()
@@ -266,28 +276,30 @@ void TestDownloadPage::offlineSendsNoRequest()
     QVERIFY(!QFile::exists(m_file));
 }
 
-void TestDownloadPage::probeThenDownload()
+// The decision and the bytes come from one answer: each server is asked once.
+void TestDownloadPage::oneRequestPerPage()
 {
     m_server.route("/natura/index.html?gmina=1", Response::html("<html>x</html>"));
     const Outcome o = download(m_server.url(QStringLiteral("/natura/index.html?gmina=1")), m_file);
     QCOMPARE(o.status, DownloadStatus::Downloaded);
+    QCOMPARE(testdata::readAll(m_file), QByteArray("<html>x</html>"));
 
     const QList<HttpTestServer::Request> requests = m_server.requests();
-    QCOMPARE(requests.size(), 2);
-    const HttpTestServer::Request& probe = requests[0];
-    QCOMPARE(probe.method, QByteArray("GET"));
-    QCOMPARE(probe.version, QByteArray("HTTP/1.0"));
-    QCOMPARE(probe.target, QByteArray("/natura/index.html?gmina=1"));
-    QCOMPARE(probe.header("User-Agent"), QByteArray("http generic"));
-    QCOMPARE(probe.header("Cache-Control"), QByteArray("no-cache"));
-    QCOMPARE(probe.header("Pragma"), QByteArray("no-cache"));
-    QCOMPARE(probe.header("Host"), m_server.hostAndPort().toLatin1());
-
-    const HttpTestServer::Request& body = requests[1];
-    QCOMPARE(body.method, QByteArray("GET"));
-    QCOMPARE(body.target, QByteArray("/natura/index.html?gmina=1"));
-    QCOMPARE(body.header("User-Agent"), QByteArray("http generic"));
-    QVERIFY(body.header("Accept-Encoding").isNull()); // the bytes on disk are the bytes sent
+    QCOMPARE(requests.size(), 1);
+    const HttpTestServer::Request& request = requests[0];
+    QCOMPARE(request.method, QByteArray("GET"));
+    QCOMPARE(request.version, QByteArray("HTTP/1.0"));
+    QCOMPARE(request.target, QByteArray("/natura/index.html?gmina=1"));
+    // The program and its version, as the build names them.
+    QCOMPARE(request.header("User-Agent"), DefaultUserAgent());
+    QVERIFY2(QRegularExpression(QStringLiteral("^Ekowarta/\\d+\\.\\d+"))
+                 .match(QString::fromLatin1(DefaultUserAgent()))
+                 .hasMatch(),
+             DefaultUserAgent().constData());
+    QCOMPARE(request.header("Cache-Control"), QByteArray("no-cache"));
+    QCOMPARE(request.header("Pragma"), QByteArray("no-cache"));
+    QCOMPARE(request.header("Host"), m_server.hostAndPort().toLatin1());
+    QVERIFY(request.header("Accept-Encoding").isNull()); // the bytes on disk are the bytes sent
 }
 
 void TestDownloadPage::addressForms_data()
@@ -314,9 +326,8 @@ void TestDownloadPage::addressForms()
     QCOMPARE(o.message, QStringLiteral("text/html; charset=utf-8"));
     QCOMPARE(o.status, DownloadStatus::Downloaded);
     const QList<HttpTestServer::Request> requests = m_server.requests();
-    QCOMPARE(requests.size(), 2);
+    QCOMPARE(requests.size(), 1);
     QCOMPARE(requests[0].target, target);
-    QCOMPARE(requests[1].target, target);
 }
 
 void TestDownloadPage::connectionRefused()
@@ -345,7 +356,7 @@ void TestDownloadPage::redirectionChain()
     QList<QByteArray> targets;
     for (const auto& r : m_server.requests())
         targets << r.target;
-    QCOMPARE(targets, (QList<QByteArray>{"/start", "/middle", "/end", "/start", "/middle", "/end"}));
+    QCOMPARE(targets, (QList<QByteArray>{"/start", "/middle", "/end"}));
 }
 
 void TestDownloadPage::redirectionToMissingPage()
@@ -431,7 +442,7 @@ void TestDownloadPage::trustedCertificateDownloads()
     QCOMPARE(o.message, QStringLiteral("text/html; charset=utf-8"));
     QCOMPARE(o.status, DownloadStatus::Downloaded);
     QCOMPARE(testdata::readAll(m_file), QByteArray("<html>jawne</html>"));
-    QCOMPARE(tls.requestCount(), 2);
+    QCOMPARE(tls.requestCount(), 1);
 }
 
 void TestDownloadPage::redirectionsBetweenHttpAndHttps()
@@ -476,7 +487,7 @@ void TestDownloadPage::workersDownloadSideBySide()
         QCOMPARE(outcomes[i].size, 20000 + i * 1000);
         QVERIFY(testdata::readAll(m_dir.filePath(QStringLiteral("plik_w%1.tmp").arg(i))) == page(20000 + i * 1000));
     }
-    QCOMPARE(m_server.requestCount(), 2 * kWorkers);
+    QCOMPARE(m_server.requestCount(), kWorkers);
 }
 
 // A link planted at the page file's name must not carry the page into the
@@ -584,6 +595,140 @@ void TestDownloadPage::endlessBodyIsStopped()
     // Stopped at the cap: what the server got rid of is the cap and what the
     // socket buffers took in, far from the four caps it would have sent.
     QVERIFY2(server.bytesSent() < kMaxPageBytes + 16 * 1024 * 1024, qPrintable(QString::number(server.bytesSent())));
+}
+
+// A 404 with a body without end: the headers refuse it, nothing more is read.
+void TestDownloadPage::refusedAnswerStopsAfterItsHeaders()
+{
+    RawHttpServer server([](RawHttpServer& s, int socket) {
+        if (!s.send(socket, "HTTP/1.1 404 Not Found\r\nContent-Type: text/html\r\n\r\n"))
+            return false;
+        const QByteArray chunk = page(64 * 1024);
+        while (s.send(socket, chunk) && s.bytesSent() < kMaxPageBytes) {
+        }
+        return false;
+    });
+    const Outcome o = download(server.url(QStringLiteral("/brak")), m_file);
+    QCOMPARE(o.status, DownloadStatus::Failed);
+    QCOMPARE(o.message, QStringLiteral("Błędna strona: Not Found"));
+    QVERIFY(!QFile::exists(m_file));
+    QCOMPARE(server.connections(), 1);
+    // Only what the socket buffers took before the client hung up.
+    QVERIFY2(server.bytesSent() < 8 * 1024 * 1024, qPrintable(QString::number(server.bytesSent())));
+}
+
+void TestDownloadPage::answerDetails_data()
+{
+    QTest::addColumn<Response>("response");
+    QTest::addColumn<int>("httpCode");
+    QTest::addColumn<int>("retryAfterLow");
+    QTest::addColumn<int>("retryAfterHigh");
+
+    QTest::newRow("200") << Response::html("<html></html>") << 200 << -1 << -1;
+    QTest::newRow("404") << Response::statusPage(404, "Not Found") << 404 << -1 << -1;
+    QTest::newRow("429 with seconds")
+        << Response::statusPage(429, "Too Many Requests").withHeader("Retry-After", "120") << 429 << 120 << 120;
+    const QByteArray inAMinute =
+        QDateTime::currentDateTimeUtc().addSecs(60).toString(Qt::RFC2822Date).toLatin1();
+    QTest::newRow("503 with a date") << Response::statusPage(503, "Service Unavailable")
+                                            .withHeader("Retry-After", inAMinute)
+                                     << 503 << 50 << 61;
+    QTest::newRow("503 without Retry-After") << Response::statusPage(503, "Service Unavailable") << 503 << -1 << -1;
+    QTest::newRow("503 with nonsense") << Response::statusPage(503, "Service Unavailable")
+                                              .withHeader("Retry-After", "kiedyś")
+                                       << 503 << -1 << -1;
+    QTest::newRow("Retry-After of a 200 means nothing")
+        << Response::html("<html></html>").withHeader("Retry-After", "30") << 200 << -1 << -1;
+}
+
+void TestDownloadPage::answerDetails()
+{
+    QFETCH(Response, response);
+    QFETCH(int, httpCode);
+    QFETCH(int, retryAfterLow);
+    QFETCH(int, retryAfterHigh);
+    m_server.route("/a", response);
+    PageRequest request;
+    request.address = m_server.url(QStringLiteral("/a"));
+    request.tempFileName = m_file;
+    const PageResult r = DownloadPage(request);
+    QCOMPARE(r.httpCode, httpCode);
+    QVERIFY2(r.retryAfterSeconds >= retryAfterLow && r.retryAfterSeconds <= retryAfterHigh,
+             qPrintable(QString::number(r.retryAfterSeconds)));
+    QCOMPARE(r.host, QStringLiteral("127.0.0.1"));
+    QCOMPARE(r.downloaded(), httpCode == 200);
+    QCOMPARE(m_server.requestCount(), 1);
+}
+
+void TestDownloadPage::ownUserAgent()
+{
+    m_server.route("/a", Response::html("<html></html>"));
+    PageRequest request;
+    request.address = m_server.url(QStringLiteral("/a"));
+    request.tempFileName = m_file;
+    request.userAgent = "Mozilla/5.0 (Ekowarta)";
+    QVERIFY(DownloadPage(request).downloaded());
+    QCOMPARE(m_server.requests().value(0).header("User-Agent"), QByteArray("Mozilla/5.0 (Ekowarta)"));
+}
+
+void TestDownloadPage::cancelledBeforeTheRequest()
+{
+    m_server.route("/a", Response::html("<html></html>"));
+    PageRequest request;
+    request.address = m_server.url(QStringLiteral("/a"));
+    request.tempFileName = m_file;
+    request.cancelled = [] { return true; };
+    const PageResult r = DownloadPage(request);
+    QVERIFY(r.cancelled);
+    QCOMPARE(r.status, DownloadStatus::Failed);
+    QCOMPARE(r.message, QStringLiteral("Pobieranie przerwane"));
+    QCOMPARE(m_server.requestCount(), 0);
+    QVERIFY(!QFile::exists(m_file));
+}
+
+// A stop request in the middle of a long body ends the transfer there.
+void TestDownloadPage::cancelledMidBody()
+{
+    std::atomic<bool> stop{false};
+    RawHttpServer server([&stop](RawHttpServer& s, int socket) {
+        if (!s.send(socket, "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n"))
+            return false;
+        const QByteArray chunk = page(64 * 1024);
+        while (s.send(socket, chunk) && s.bytesSent() < kMaxPageBytes) {
+            if (s.bytesSent() > 1024 * 1024)
+                stop = true; // the page is half way: the user stops the run
+        }
+        return false;
+    });
+    PageRequest request;
+    request.address = server.url(QStringLiteral("/dluga"));
+    request.tempFileName = m_file;
+    request.cancelled = [&stop] { return stop.load(); };
+    const PageResult r = DownloadPage(request);
+    QVERIFY(r.cancelled);
+    QCOMPARE(r.message, QStringLiteral("Pobieranie przerwane"));
+    QCOMPARE(r.size, -1);
+    QVERIFY(!QFile::exists(m_file));
+    QVERIFY2(server.bytesSent() < kMaxPageBytes / 2, qPrintable(QString::number(server.bytesSent())));
+}
+
+void TestDownloadPage::politenessHost_data()
+{
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("host");
+    QTest::newRow("scheme, port, capitals") << "http://BIP.Gmina.pl:8080/a" << "bip.gmina.pl";
+    QTest::newRow("no scheme, blanks") << "  www.gmina.pl/natura " << "www.gmina.pl";
+    QTest::newRow("https") << "https://ug.example.pl/x?y=1" << "ug.example.pl";
+    QTest::newRow("user name") << "http://jan:haslo@gmina.pl/" << "gmina.pl";
+    QTest::newRow("loopback hosts differ") << "127.0.0.3:4000/x" << "127.0.0.3";
+    QTest::newRow("IPv6") << "http://[::1]:8080/a" << "[::1]";
+}
+
+void TestDownloadPage::politenessHost()
+{
+    QFETCH(QString, address);
+    QFETCH(QString, host);
+    QCOMPARE(PolitenessHost(address), host);
 }
 
 QTEST_GUILESS_MAIN(TestDownloadPage)
